@@ -25,6 +25,7 @@ TEST_F(QftpLogin, UrlNetrcAndStdin) {
   const fs::path home = server().state_dir().parent_path() / "home";
   fs::create_directories(home);
   std::ofstream(home / ".netrc") << "machine 127.0.0.1 login ftptest password ftptest\n";
+  fs::permissions(home / ".netrc", fs::perms(0600));  // one others may read is refused
   std::ofstream(home / "wrong.netrc") << "default login ftptest password nope\n";
   const std::string port = std::to_string(server().port());
   const std::string url = "ftp://ftptest:ftptest@127.0.0.1:" + port + "/pub/log%69n/";
